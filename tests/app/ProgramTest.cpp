@@ -18,6 +18,7 @@
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
 #include "views/ClinicalViewWindow.h"
+#include "views/LibraryDialog.h"
 #include "views/NightsWindow.h"
 #include "views/OpenNightFollower.h"
 #include "views/PrintDialogs.h"
@@ -30,11 +31,16 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QMessageBox>
+#include <QInputDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace quenda {
 
@@ -215,6 +221,88 @@ private slots:
         }
     }
 
+    // Options > Library... keeps the chosen library in the settings file and
+    // the open Nights window lists it at once. A clinic server's URI is kept
+    // without its password; one that can't be opened is said, naming the
+    // server without it.
+    void aLibraryChosenInOptionsIsListedAtOnce() {
+        NightsProgram p;
+        std::vector<SampleRecord> samples;
+        test::AppendRun(samples, 4, test::Secs(2026, 12, 9, 22, 0, 0), 1800);
+        QVERIFY(WriteDataFile(p.dir / "ID4.dat", 4, samples, "t"));
+        const std::filesystem::path other = p.dir / "other.sqlite";
+        const std::filesystem::path kept[] = {p.dir / "ID4.dat"};
+        QVERIFY(AddToLibrary(other, kept, {}).result);
+        QString typed;
+        bool server = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<LibraryDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            (server ? dialog->ClinicServer() : dialog->ThisComputer())->setChecked(true);
+            (server ? dialog->ServerEdit() : dialog->FileEdit())->setText(typed);
+            if (const QString shots = qEnvironmentVariable("QUENDA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+                QDir().mkpath(shots);
+                QVERIFY(dialog->grab().save(shots + (server ? "/library_dialog_server.png" : "/library_dialog.png")));
+            }
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        user.start(20);
+
+        typed = QString::fromStdString(other.string());
+        QVERIFY(p.frame->OnCommand(cmd::kLibrarySetup));
+        QCOMPARE(p.window->Rows().size(), std::size_t{1});
+        QCOMPARE(p.window->Rows()[0].id, 4);
+        QCOMPARE(ChosenLibraryLocation(p.context.settings), other.string());
+
+        server = true;
+        typed = "postgresql://nurse:secret@127.0.0.1:1/quenda?sslmode=disable";
+        QVERIFY(p.frame->OnCommand(cmd::kLibrarySetup));
+        user.stop();
+        const std::string shown = "postgresql://nurse@127.0.0.1:1/quenda?sslmode=disable";
+        QCOMPARE(ChosenLibraryLocation(p.context.settings), shown);
+        QCOMPARE(p.window->Library(), shown);
+        QVERIFY(p.window->Rows().empty());
+        QVERIFY2(p.window->Message().contains(QString::fromStdString(shown)), qPrintable(p.window->Message()));
+        QVERIFY(!p.window->Message().contains("secret"));
+    }
+
+    // The password prompt hides what is typed, and answers a worker thread
+    // (where libpq may ask) from the window's thread; Cancel gives nothing.
+    void thePasswordPromptHidesTheTextAndAnswersAnyThread() {
+        const PasswordPrompt prompt = DialogPasswordPrompt();
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QString label;
+        bool cancel = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            echo = dialog->textEchoMode();
+            label = dialog->labelText();
+            if (cancel) {
+                dialog->reject();
+                return;
+            }
+            dialog->setTextValue(QString::fromUtf8("pässword"));
+            dialog->accept();
+        });
+        user.start(20);
+        std::optional<std::string> answer;
+        std::atomic<bool> answered = false;
+        std::thread worker([&] {
+            answer = prompt("db.clinic.example");
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10'000);
+        worker.join();
+        QVERIFY(answer == std::string("pässword"));
+        QCOMPARE(echo, QLineEdit::Password);
+        QVERIFY(label.contains("db.clinic.example"));
+        cancel = true;
+        QVERIFY(!prompt("db.clinic.example"));
+    }
+
     // Saving User Info names the open night in the library, so the Nights
     // window's name filter finds it; the other nights keep theirs.
     void userInfoSavedNamesTheOpenNights() {
@@ -264,7 +352,7 @@ private slots:
         const NightNumber night = p.Night(7);
         const auto cli = [&](std::vector<std::string> args) {
             args.insert(args.begin(), "nights");
-            args.insert(args.end(), {"--library", p.context.nightsLibrary.string()});
+            args.insert(args.end(), {"--library", p.context.nightsLibrary});
             return test::RunInDirectory(p.dir.Path(), QUENDA_CLI_PATH, args).exitCode;
         };
         QCOMPARE(cli({"split", std::to_string(night), "1000"}), 0);

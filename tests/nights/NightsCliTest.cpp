@@ -438,6 +438,40 @@ TEST(NightsCli, ReadingALibraryThatIsNotThereMakesNothing) {
     EXPECT_TRUE(fs::exists(library));
 }
 
+// A server's library named on the command line (or in QUENDA_LIBRARY) is
+// taken as a URI, never as a path: every command that cannot reach it says
+// which server, without the password, and makes nothing on this computer. A
+// rebuild is refused: there are no files beside a server's library.
+TEST(NightsCli, AServerLibraryIsNamedWithoutItsPasswordAndNothingIsMade) {
+    test::TempDir dir("quenda-nights-cli");
+    // Port 1: nothing listens there, whichever store answers.
+    const std::string uri = "postgresql://nurse:secret@127.0.0.1:1/quenda?sslmode=disable";
+    const std::string shown = "postgresql://nurse@127.0.0.1:1/quenda?sslmode=disable";
+    std::vector<SampleRecord> samples;
+    test::AppendRun(samples, 4, test::Secs(2026, 12, 6, 22, 0, 0), 600);
+    fs::create_directories(dir / "kept");
+    ASSERT_TRUE(WriteDataFile(dir / "kept" / "ID4.dat", 4, samples, "t"));
+    const std::vector<std::vector<std::string>> commands = {
+        {"nights", "list", "--library", uri},       {"nights", "show", "1", "--library", uri},
+        {"nights", "add", "kept", "--library", uri}, {"nights", "note", "1", "x", "--library", uri},
+        {"nights", "rebuild", "--library", uri},    {"analyze", "--night", "1", "--library", uri},
+    };
+    for (const auto& args : commands) {
+        const auto run = test::RunInDirectory(dir.Path(), QUENDA_CLI_PATH, args);
+        EXPECT_EQ(run.exitCode, 1) << args[1] << ": " << run.err;
+        EXPECT_NE(run.err.find(shown), std::string::npos) << args[1] << ": " << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << args[1] << ": " << run.err;
+    }
+    ::setenv("QUENDA_LIBRARY", uri.c_str(), 1);
+    const auto run = test::RunInDirectory(dir.Path(), QUENDA_CLI_PATH, {"nights", "list"});
+    ::unsetenv("QUENDA_LIBRARY");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) made.push_back(entry.path().string());
+    EXPECT_EQ(made.size(), 2u) << made.back();  // kept and kept/ID4.dat
+}
+
 // Sets what older builds could store: any bytes as a name or a note.
 void StoreRaw(const test::TempDir& dir, const std::string& sql) {
     sqlite3* db = nullptr;

@@ -1,0 +1,72 @@
+#include "nights/Library.h"
+#include "nights/LibraryLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quenda {
+namespace {
+
+struct LocationCase {
+    const char* location;
+    const char* shown;
+    const char* host;  // for a server
+};
+
+TEST(LibraryLocation, IsShownWithoutItsPasswordAndNamesItsServer) {
+    const LocationCase cases[] = {
+        {"postgresql://user:secret@host:5433/db?sslmode=require", "postgresql://user@host:5433/db?sslmode=require",
+         "host:5433"},
+        {"postgresql:///quenda?host=/tmp/x&user=postgres", "postgresql:///quenda?host=/tmp/x&user=postgres", "/tmp/x"},
+        {"postgresql:///quenda?password=pw&host=%2Ftmp%2Fx", "postgresql:///quenda?host=%2Ftmp%2Fx", "/tmp/x"},
+        {"postgres://host/db?sslmode=verify-full&password=a%40b", "postgres://host/db?sslmode=verify-full", "host"},
+        // A password holding "@" and ":": the user part ends at the last "@".
+        {"postgresql://nurse:p@ss:w@[::1]:5432/clinic", "postgresql://nurse@[::1]:5432/clinic", "[::1]:5432"},
+        {"postgresql://:secret@db.clinic.example", "postgresql://db.clinic.example", "db.clinic.example"},
+        {"postgresql://h1,h2:5433/db?password=", "postgresql://h1,h2:5433/db", "h1,h2:5433"},
+        {"postgresql://", "postgresql://", "localhost"},
+        // A file is shown as it is, whatever it holds.
+        {"/home/nurse/user:secret@library.sqlite", "/home/nurse/user:secret@library.sqlite", nullptr},
+        {"relative/library.sqlite", "relative/library.sqlite", nullptr},
+    };
+    for (const LocationCase& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(ShownLocation(c.location), c.shown);
+        EXPECT_EQ(IsServerLocation(c.location), c.host != nullptr);
+        if (c.host) {
+            EXPECT_EQ(ServerHostOf(c.location), c.host);
+        }
+    }
+}
+
+// Until the server store is built in, a server library fails to open with a
+// message that names the server but never its password, and makes nothing.
+TEST(LibraryLocation, ServerLibraryFailsNamingTheServerWithoutPassword) {
+    FileResult result;
+    const std::string uri = "postgresql://user:secret@host:5433/db?sslmode=require";
+    EXPECT_FALSE(NightLibrary::Open(uri, result));
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.message.find("postgresql://user@host:5433/db?sslmode=require"), std::string::npos);
+    EXPECT_EQ((result.message + result.detail).find("secret"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("postgresql:"));
+}
+
+// QUENDA_LIBRARY may name either; a URI there is no file.
+TEST(LibraryLocation, EnvironmentMayNameAServer) {
+    const char* before = std::getenv("QUENDA_LIBRARY");
+    const std::string saved = before ? before : "";
+    ::setenv("QUENDA_LIBRARY", "postgresql://host/db", 1);
+    EXPECT_EQ(DefaultLibraryLocation(), "postgresql://host/db");
+    EXPECT_EQ(DefaultLibraryFile().filename(), "library.sqlite");
+    ::setenv("QUENDA_LIBRARY", "/tmp/elsewhere.sqlite", 1);
+    EXPECT_EQ(DefaultLibraryLocation(), "/tmp/elsewhere.sqlite");
+    if (before) {
+        ::setenv("QUENDA_LIBRARY", saved.c_str(), 1);
+    } else {
+        ::unsetenv("QUENDA_LIBRARY");
+    }
+}
+
+}  // namespace
+}  // namespace quenda
