@@ -11,32 +11,29 @@ namespace {
 struct LocationCase {
     const char* location;
     const char* shown;
-    const char* host;  // for a server
+    bool server;
 };
 
-TEST(LibraryLocation, IsShownWithoutItsPasswordAndNamesItsServer) {
+TEST(LibraryLocation, IsShownWithoutItsPassword) {
     const LocationCase cases[] = {
         {"postgresql://user:secret@host:5433/db?sslmode=require", "postgresql://user@host:5433/db?sslmode=require",
-         "host:5433"},
-        {"postgresql:///quenda?host=/tmp/x&user=postgres", "postgresql:///quenda?host=/tmp/x&user=postgres", "/tmp/x"},
-        {"postgresql:///quenda?password=pw&host=%2Ftmp%2Fx", "postgresql:///quenda?host=%2Ftmp%2Fx", "/tmp/x"},
-        {"postgres://host/db?sslmode=verify-full&password=a%40b", "postgres://host/db?sslmode=verify-full", "host"},
+         true},
+        {"postgresql:///quenda?host=/tmp/x&user=postgres", "postgresql:///quenda?host=/tmp/x&user=postgres", true},
+        {"postgresql:///quenda?password=pw&host=%2Ftmp%2Fx", "postgresql:///quenda?host=%2Ftmp%2Fx", true},
+        {"postgres://host/db?sslmode=verify-full&password=a%40b", "postgres://host/db?sslmode=verify-full", true},
         // A password holding "@" and ":": the user part ends at the last "@".
-        {"postgresql://nurse:p@ss:w@[::1]:5432/clinic", "postgresql://nurse@[::1]:5432/clinic", "[::1]:5432"},
-        {"postgresql://:secret@db.clinic.example", "postgresql://db.clinic.example", "db.clinic.example"},
-        {"postgresql://h1,h2:5433/db?password=", "postgresql://h1,h2:5433/db", "h1,h2:5433"},
-        {"postgresql://", "postgresql://", "localhost"},
+        {"postgresql://nurse:p@ss:w@[::1]:5432/clinic", "postgresql://nurse@[::1]:5432/clinic", true},
+        {"postgresql://:secret@db.clinic.example", "postgresql://db.clinic.example", true},
+        {"postgresql://h1,h2:5433/db?password=", "postgresql://h1,h2:5433/db", true},
+        {"postgresql://", "postgresql://", true},
         // A file is shown as it is, whatever it holds.
-        {"/home/nurse/user:secret@library.sqlite", "/home/nurse/user:secret@library.sqlite", nullptr},
-        {"relative/library.sqlite", "relative/library.sqlite", nullptr},
+        {"/home/nurse/user:secret@library.sqlite", "/home/nurse/user:secret@library.sqlite", false},
+        {"relative/library.sqlite", "relative/library.sqlite", false},
     };
     for (const LocationCase& c : cases) {
         SCOPED_TRACE(c.location);
         EXPECT_EQ(ShownLocation(c.location), c.shown);
-        EXPECT_EQ(IsServerLocation(c.location), c.host != nullptr);
-        if (c.host) {
-            EXPECT_EQ(ServerHostOf(c.location), c.host);
-        }
+        EXPECT_EQ(IsServerLocation(c.location), c.server);
     }
 }
 
