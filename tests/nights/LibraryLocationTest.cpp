@@ -37,14 +37,15 @@ TEST(LibraryLocation, IsShownWithoutItsPassword) {
     }
 }
 
-// Until the server store is built in, a server library fails to open with a
-// message that names the server but never its password, and makes nothing.
-TEST(LibraryLocation, ServerLibraryFailsNamingTheServerWithoutPassword) {
+// A server's URI goes to the server, never to a file of that name: one out
+// of reach fails naming the server, never its password, and makes nothing.
+TEST(LibraryLocation, AServerOutOfReachIsNamedWithoutItsPassword) {
     FileResult result;
-    const std::string uri = "postgresql://user:secret@host:5433/db?sslmode=require";
+    // Port 1: nothing listens there.
+    const std::string uri = "postgresql://user:secret@127.0.0.1:1/db?sslmode=disable";
     EXPECT_FALSE(NightLibrary::Open(uri, result));
     EXPECT_FALSE(result);
-    EXPECT_NE(result.message.find("postgresql://user@host:5433/db?sslmode=require"), std::string::npos);
+    EXPECT_NE(result.message.find("127.0.0.1"), std::string::npos) << result.message;
     EXPECT_EQ((result.message + result.detail).find("secret"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("postgresql:"));
 }

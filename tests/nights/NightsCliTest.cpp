@@ -67,24 +67,26 @@ TEST(NightsCli, AddListShowNoteRemoveExport) {
                  "longest_start," + depth + "time_in_desaturation," + depth + "odi_class,";
     }
     const std::string header = run.out.substr(0, run.out.find('\n'));
-    EXPECT_EQ(header,
-              "night,id,name,date,start,end,samples,gap_seconds,source,first,last,valid_samples,valid_hours,odi3,odi4,"
-              "desat_burden,t90,t88_minutes,longest_le88_seconds,longest_le88_start,nadir_spo2,nadir_time,spo2_mean,"
-              "spo2_median,pulse_mean,pulse_median,pulse_min,pulse_max,profile,counted_samples,coverage,"
-              "margin_seconds,artefact_seconds,excluded_seconds," +
-                  shape +
-                  "pulse_rises_count,pulse_rises_index,pulse_rises_coupled_share,pulse_rises_answered,"
-                  "pulse_rises_uncoupled,pulse_rises_uncoupled_index,"
-                  "biomarkers_mean,biomarkers_median,biomarkers_min,biomarkers_sd,biomarkers_range,biomarkers_p1,"
-                  "biomarkers_m,biomarkers_mean_crossings,biomarkers_delta_index,biomarkers_kurtosis,"
-                  "biomarkers_skewness,biomarkers_mad,biomarkers_apen,biomarkers_sampen,biomarkers_lz_phrases,"
-                  "biomarkers_lz_normalised,biomarkers_ctm,biomarkers_dfa_f20,biomarkers_dfa_alpha,"
-                  "biomarkers_prsa_capacity,biomarkers_prsa_amplitude,biomarkers_prsa_slope,"
-                  "biomarkers_prsa_slope_before,biomarkers_prsa_slope_after,biomarkers_prsa_ac2,biomarkers_psd_total,"
-                  "biomarkers_psd_band,biomarkers_psd_ratio,biomarkers_psd_peak,scored_events_apneas,scored_events_"
-                  "hypopneas,scored_events_hours,"
-                  "scored_events_hours_basis,scored_events_ahi,hypoxic_burden_value,hypoxic_burden_events_used,"
-                  "hypoxic_burden_hours,hypoxic_burden_hours_basis,note,missing");
+    EXPECT_EQ(
+        header,
+        "night,id,name,date,start,end,samples,gap_seconds,source,first,last,valid_samples,valid_hours,odi3,odi4,"
+        "desat_burden,t90,t88_minutes,longest_le88_seconds,longest_le88_start,nadir_spo2,nadir_time,spo2_mean,"
+        "spo2_median,pulse_mean,pulse_median,pulse_min,pulse_max,profile,counted_samples,coverage,"
+        "margin_seconds,artefact_seconds,excluded_seconds," +
+            shape +
+            "pulse_rises_count,pulse_rises_index,pulse_rises_coupled_share,pulse_rises_answered,"
+            "pulse_rises_uncoupled,pulse_rises_uncoupled_index,"
+            "biomarkers_mean,biomarkers_median,biomarkers_min,biomarkers_sd,biomarkers_range,biomarkers_p1,"
+            "biomarkers_m,biomarkers_mean_crossings,biomarkers_delta_index,biomarkers_kurtosis,"
+            "biomarkers_skewness,biomarkers_mad,biomarkers_apen,biomarkers_sampen,biomarkers_lz_phrases,"
+            "biomarkers_lz_normalised,biomarkers_ctm,biomarkers_dfa_f20,biomarkers_dfa_alpha,"
+            "biomarkers_prsa_capacity,biomarkers_prsa_amplitude,biomarkers_prsa_slope,"
+            "biomarkers_prsa_slope_before,biomarkers_prsa_slope_after,biomarkers_prsa_ac2,biomarkers_psd_total,"
+            "biomarkers_psd_band,biomarkers_psd_ratio,biomarkers_psd_peak,scored_events_apneas,scored_events_"
+            "hypopneas,scored_events_hours,"
+            "scored_events_hours_basis,scored_events_ahi,hypoxic_burden_value,hypoxic_burden_events_used,"
+            "hypoxic_burden_hours,hypoxic_burden_hours_basis,hypoxic_burden_window_start,hypoxic_burden_window_end,"
+            "note,missing");
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
     // A night's row has a field for every column, whatever figures it lacks.
     const std::string row = run.out.substr(header.size() + 1);
@@ -299,10 +301,12 @@ TEST(NightsCli, ARebuildKeepsTwoRecordingsThatStartedAtTheSameSecondApart) {
     for (int i = 0; i < 2 * 3600; ++i) other.push_back(test::SampleAt(1, start + i, i % 120 < 20 ? 86 : 96));
     ASSERT_TRUE(WriteDataFile(dir / "full.dat", 1, full, ""));
     ASSERT_TRUE(WriteDataFile(dir / "other.dat", 1, other, ""));
-    ASSERT_EQ(Cli(dir, {"add", "full.dat", "other.dat"}).out, "2 nights added, 0 already in the library, 0 extended.\n");
-    for (const std::vector<std::string>& change :
-         {std::vector<std::string>{"exclude", "1", "0", "599"}, {"note", "1", "full night"},
-          {"exclude", "2", "100", "199"}, {"note", "2", "other recording"}}) {
+    ASSERT_EQ(Cli(dir, {"add", "full.dat", "other.dat"}).out,
+              "2 nights added, 0 already in the library, 0 extended.\n");
+    for (const std::vector<std::string>& change : {std::vector<std::string>{"exclude", "1", "0", "599"},
+                                                   {"note", "1", "full night"},
+                                                   {"exclude", "2", "100", "199"},
+                                                   {"note", "2", "other recording"}}) {
         ASSERT_EQ(Cli(dir, change).exitCode, 0) << change[0];
     }
     const auto shown = [&] { return Cli(dir, {"show", "1", "--json"}).out + Cli(dir, {"show", "2", "--json"}).out; };
@@ -342,11 +346,12 @@ TEST(NightsCli, ARebuildKeepsTwoRecordingsThatStartedAtTheSameSecondApart) {
     EXPECT_NE(replayed.find("{\"night\":2,"), std::string::npos) << replayed;  // both numbers kept
 
     // Removing one keeps out that one alone, also through a rebuild.
-    const std::string fullNight = replayed.find("\"night\":1,\"id\":1,\"name\":\"\",\"date\":\"2026-12-06\","
-                                                "\"start\":\"2026-12-06T22:30:00\",\"end\":\"2026-12-07T01:29:59\"") !=
-                                          std::string::npos
-                                      ? "1"
-                                      : "2";
+    const std::string fullNight =
+        replayed.find(
+            "\"night\":1,\"id\":1,\"name\":\"\",\"date\":\"2026-12-06\","
+            "\"start\":\"2026-12-06T22:30:00\",\"end\":\"2026-12-07T01:29:59\"") != std::string::npos
+            ? "1"
+            : "2";
     ASSERT_EQ(Cli(dir, {"remove", fullNight}).exitCode, 0);
     for (const bool deleted : {false, true}) {
         if (deleted) fs::remove(dir / "library.sqlite");
@@ -446,27 +451,30 @@ TEST(NightsCli, AServerLibraryIsNamedWithoutItsPasswordAndNothingIsMade) {
     test::TempDir dir("quenda-nights-cli");
     // Port 1: nothing listens there, whichever store answers.
     const std::string uri = "postgresql://nurse:secret@127.0.0.1:1/quenda?sslmode=disable";
-    const std::string shown = "postgresql://nurse@127.0.0.1:1/quenda?sslmode=disable";
     std::vector<SampleRecord> samples;
     test::AppendRun(samples, 4, test::Secs(2026, 12, 6, 22, 0, 0), 600);
     fs::create_directories(dir / "kept");
     ASSERT_TRUE(WriteDataFile(dir / "kept" / "ID4.dat", 4, samples, "t"));
     const std::vector<std::vector<std::string>> commands = {
-        {"nights", "list", "--library", uri},       {"nights", "show", "1", "--library", uri},
+        {"nights", "list", "--library", uri},        {"nights", "show", "1", "--library", uri},
         {"nights", "add", "kept", "--library", uri}, {"nights", "note", "1", "x", "--library", uri},
-        {"nights", "rebuild", "--library", uri},    {"analyze", "--night", "1", "--library", uri},
+        {"nights", "rebuild", "--library", uri},     {"analyze", "--night", "1", "--library", uri},
     };
     for (const auto& args : commands) {
         const auto run = test::RunInDirectory(dir.Path(), QUENDA_CLI_PATH, args);
         EXPECT_EQ(run.exitCode, 1) << args[1] << ": " << run.err;
-        EXPECT_NE(run.err.find(shown), std::string::npos) << args[1] << ": " << run.err;
+        EXPECT_NE(run.err.find("127.0.0.1"), std::string::npos) << args[1] << ": " << run.err;
         EXPECT_EQ(run.err.find("secret"), std::string::npos) << args[1] << ": " << run.err;
     }
+    const auto rebuild = test::RunInDirectory(dir.Path(), QUENDA_CLI_PATH, {"nights", "rebuild", "--library", uri});
+    EXPECT_NE(rebuild.err.find("postgresql://nurse@127.0.0.1:1/quenda?sslmode=disable is not rebuilt"),
+              std::string::npos)
+        << rebuild.err;
     ::setenv("QUENDA_LIBRARY", uri.c_str(), 1);
     const auto run = test::RunInDirectory(dir.Path(), QUENDA_CLI_PATH, {"nights", "list"});
     ::unsetenv("QUENDA_LIBRARY");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("127.0.0.1"), std::string::npos) << run.err;
     std::vector<std::string> made;
     for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) made.push_back(entry.path().string());
     EXPECT_EQ(made.size(), 2u) << made.back();  // kept and kept/ID4.dat
